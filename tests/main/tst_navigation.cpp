@@ -110,11 +110,28 @@ void TstNavigation::decide_data()
         << true << "view" << -1 << false;
     *row("reload-elsewhere-kept", "http://evil.test/", Kind::Reload)
         << true << "view" << -1 << false;
-    *row("frame-elsewhere-loads", "http://maps.test/embed", other)
+    // Before: a page of any site loaded in a frame, and phished or read the referrer there.
+    *row("frame-elsewhere-never-requested", "http://maps.test/embed", other)
+        << false << "refused" << -1 << true;
+    *row("frame-history-elsewhere-refused", "http://maps.test/embed", Kind::BackForward)
+        << false << "refused" << -1 << true;
+    *row("frame-link-elsewhere-to-browser", "http://maps.test/place", link)
+        << false << "outside" << 0 << true;
+    *row("frame-trusted-host-loads", "https://video.trusted.test/embed/1", other)
         << false << "view" << -1 << false;
+    *row("frame-empty", "about:blank", other) << false << "view" << -1 << false;
+    *row("frame-data-url-refused", "data:text/html,<form>", other)
+        << false << "refused" << -1 << true;
+    *row("frame-blob-of-the-platform", "blob:" + Base + "6f1c", other)
+        << false << "view" << -1 << false;
+    *row("frame-blob-elsewhere-refused", "blob:http://evil.test/6f1c", other)
+        << false << "refused" << -1 << true;
     *row("trusted-host-in-view", "https://video.trusted.test/v/1", link)
         << true << "view" << 0 << false;
-    *row("about-blank", "about:blank", other) << true << "view" << -1 << false;
+    // Before: a foreign frame's window.open("about:blank") wrote a login form into the window.
+    *row("about-blank-refused", "about:blank", other) << true << "refused" << -1 << true;
+    *row("blob-refused", "blob:" + Base + "6f1c", other) << true << "refused" << -1 << true;
+    *row("javascript-refused", "javascript:alert(1)", other) << true << "refused" << -1 << true;
     // Before: whatever rule matched, the URL went to the desktop whatever its scheme.
     *row("ssh-notice-refused", "ssh://attacker@127.0.0.1/upload/notice", link)
         << true << "refused" << 0 << true;
@@ -137,6 +154,11 @@ void TstNavigation::decide()
 
     const NavigationPolicy::Decision d =
         NavigationPolicy::decide(QUrl(url, QUrl::TolerantMode), kind, mainFrame, Platform);
+    // Without a click or key of the user's just before, nothing is handed to the desktop.
+    const NavigationPolicy::Decision scripted =
+        NavigationPolicy::decide(QUrl(url, QUrl::TolerantMode), kind, mainFrame, Platform, false);
+    QVERIFY(!scripted.openOutside);
+    QCOMPARE(scripted.refuse, d.refuse);
     QCOMPARE(d.openOutside, outcome == QLatin1String("outside"));
     QCOMPARE(d.refuse, outcome != QLatin1String("view"));
     QCOMPARE(d.setsSubSystemLogin, flag != -1);
@@ -156,14 +178,24 @@ void TstNavigation::origins_data()
     QTest::newRow("upper-case-host") << base << "http://SCHOOL.test:8080/x" << true;
     QTest::newRow("other-port") << base << "http://school.test:9090/" << false;
     QTest::newRow("other-scheme") << base << "https://school.test:8080/" << false;
-    QTest::newRow("subdomain") << base << "https://exam.school.test/" << true;
-    QTest::newRow("deep-subdomain") << base << "http://a.b.school.test:81/" << true;
+    QTest::newRow("subdomain") << base << "http://exam.school.test:8080/" << true;
+    QTest::newRow("deep-subdomain") << base << "http://a.b.school.test:8080/" << true;
+    // Before: subdomains on any port and scheme, "http://evil.localhost:18182/" among them.
+    QTest::newRow("subdomain-other-port") << base << "http://exam.school.test:81/" << false;
+    QTest::newRow("subdomain-other-scheme") << base << "https://exam.school.test:8080/" << false;
     QTest::newRow("look-alike") << base << "http://evilschool.test:8080/" << false;
     QTest::newRow("suffix-as-subdomain") << base << "http://school.test.evil.test/" << false;
     QTest::newRow("user-info-trick") << base << "http://school.test:8080@evil.test/" << false;
     QTest::newRow("subdomain-not-web") << base << "ftp://exam.school.test/" << false;
     QTest::newRow("trusted-host") << base << "http://video.trusted.test/" << true;
-    QTest::newRow("trusted-host-subdomain") << base << "http://a.video.trusted.test/" << false;
+    QTest::newRow("trusted-host-subdomain") << base << "http://a.video.trusted.test/" << true;
+    QTest::newRow("trusted-host-any-port") << base << "https://video.trusted.test:8443/v" << true;
+    QTest::newRow("trusted-host-look-alike") << base << "http://evilvideo.trusted.test/" << false;
+    QTest::newRow("trusted-port") << base << "https://maps.trusted.test:9443/" << true;
+    QTest::newRow("trusted-port-other-port") << base << "https://maps.trusted.test/" << false;
+    QTest::newRow("trusted-port-subdomain") << base << "https://a.maps.trusted.test:9443/" << true;
+    QTest::newRow("blob-of-the-platform") << base << "blob:http://school.test:8080/9c2e" << true;
+    QTest::newRow("blob-elsewhere") << base << "blob:http://evil.test/9c2e" << false;
     QTest::newRow("ip-literal") << "http://127.0.0.1:18080/"
                                 << "http://127.0.0.1:18080/x" << true;
     QTest::newRow("ip-literal-other-port") << "http://127.0.0.1:18080/"
@@ -179,7 +211,8 @@ void TstNavigation::origins()
     QFETCH(QString, base);
     QFETCH(QString, url);
     QFETCH(bool, platform);
-    const NavigationPolicy::Origins origins{base, {QStringLiteral("video.trusted.test")}};
+    const NavigationPolicy::Origins origins{
+        base, {QStringLiteral("video.trusted.test"), QStringLiteral("maps.trusted.test:9443")}};
     QCOMPARE(origins.contains(QUrl(url)), platform);
 }
 
